@@ -51,27 +51,6 @@ void Gr9Engine::makeTestPattern()
     }
 }
 
-QRgb Gr9Engine::previewPixel(quint16 x, quint16 y, quint8 mode) const
-{
-    const quint32 index = quint32(width) * y + x;
-    switch (mode) {
-    case ModeGtia:
-        return averagePreview[index];
-    case ModeAtariPal:
-        return matchPreview[index];
-    case ModeOutput:
-        return outputPreview[index];
-    case ModeGray:
-        return grayPreview[index];
-    case ModeGreen:
-        return greenPreview[index];
-    case ModeChroma:
-        return chromaPreview[index];
-    default:
-        return sourcePixels[index];
-    }
-}
-
 void Gr9Engine::setSaturationPercent(double percent)
 {
     setSaturation(percent / 100.0);
@@ -85,32 +64,49 @@ void Gr9Engine::loadPicture(const QRgb *pixels)
 
 void Gr9Engine::convert()
 {
-    matchCells();
+    matchCells(&Gr9Palette::matchColourByte);
     chooseSpanHues(matchedCells, outputCells);
     fillPreviews();
 }
 
-void Gr9Engine::matchCells()
+// The conversion with the plain scan of every palette entry: what convert
+// must give, and the yardstick of its speed.
+void Gr9Engine::convertReference()
+{
+    matchCells(&Gr9Palette::matchColourByteReference);
+    chooseSpanHues(matchedCells, outputCells);
+    fillPreviews();
+}
+
+void Gr9Engine::matchCells(Matcher match)
 {
     for (int cell = 0; cell < CellCount; ++cell) {
         const QRgb *p = sourcePixels + cell * PixelsPerCell;
         cellColours[cell] = averageOfFour(p[0], p[1], p[2], p[3]);
-        matchedCells[cell] = matchColourByte(cellColours[cell]);
+        matchedCells[cell] = (this->*match)(cellColours[cell]);
     }
 }
 
+// The four pixels of a cell share every preview colour, and the grey and
+// green ramps depend on the luminance nibble alone, so each colour is looked
+// up once per cell.
 void Gr9Engine::fillPreviews()
 {
-    for (int index = 0; index < PixelCount; ++index) {
-        const int cell = index / PixelsPerCell;
+    QRgb grays[16], greens[16];
+    for (int luminance = 0; luminance < 16; ++luminance) {
+        grays[luminance] = grayColour(uchar(luminance));
+        greens[luminance] = greenColour(uchar(luminance));
+    }
+    for (int cell = 0; cell < CellCount; ++cell) {
         const uchar matched = matchedCells[cell];
         const uchar output = outputCells[cell];
-        averagePreview[index] = cellColours[cell];
-        matchPreview[index] = matchPaletteColour(matched);
-        grayPreview[index] = grayColour(matched);
-        greenPreview[index] = greenColour(matched);
-        outputPreview[index] = outputPaletteColour(output);
-        chromaPreview[index] = outputPaletteColour(uchar((output & 0xF0) | 8));
+        const int first = cell * PixelsPerCell;
+        std::fill_n(averagePreview + first, PixelsPerCell, cellColours[cell]);
+        std::fill_n(matchPreview + first, PixelsPerCell, matchPaletteColour(matched));
+        std::fill_n(grayPreview + first, PixelsPerCell, grays[matched & 0x0F]);
+        std::fill_n(greenPreview + first, PixelsPerCell, greens[matched & 0x0F]);
+        std::fill_n(outputPreview + first, PixelsPerCell, outputPaletteColour(output));
+        std::fill_n(chromaPreview + first, PixelsPerCell, outputPaletteColour(uchar((output & 0xF0) | 8)));
     }
 }
 

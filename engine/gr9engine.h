@@ -39,6 +39,7 @@ public:
     void setSaturationPercent(double percent);
     void loadPicture(const QRgb *pixels);
     void convert();
+    void convertReference();
 
     static int dominantHue(const uchar *run, quint32 count);
     void chooseSpanHues(const uchar *matched, uchar *output);
@@ -60,8 +61,33 @@ public:
     quint16 height;
 
 private:
-    void matchCells();
+    using Matcher = uchar (Gr9Palette::*)(QRgb) const;
+
+    void matchCells(Matcher match);
     void fillPreviews();
 };
+
+// The window asks for every pixel of a preview on each redraw; defined here
+// so that its loop can take the choice of buffer out of the loop.
+inline QRgb Gr9Engine::previewPixel(quint16 x, quint16 y, quint8 mode) const
+{
+    const quint32 index = quint32(width) * y + x;
+    switch (mode) {
+    case ModeGtia:
+        return averagePreview[index];
+    case ModeAtariPal:
+        return matchPreview[index];
+    case ModeOutput:
+        return outputPreview[index];
+    case ModeGray:
+        return grayPreview[index];
+    case ModeGreen:
+        return greenPreview[index];
+    case ModeChroma:
+        return chromaPreview[index];
+    default:
+        return sourcePixels[index];
+    }
+}
 
 #endif

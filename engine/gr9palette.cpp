@@ -70,6 +70,7 @@ void Gr9Palette::buildMatchPalette()
 {
     for (int c = 0; c < PaletteSize; ++c)
         matchPalette[c] = paletteEntry(uchar(c));
+    matcher.setPalette(matchPalette);
 }
 
 QRgb Gr9Palette::paletteEntry(uchar colourByte) const
@@ -128,6 +129,13 @@ uchar Gr9Palette::lumaOf(QRgb colour)
 }
 
 uchar Gr9Palette::matchColourByte(QRgb colour) const
+{
+    return uchar((matcher.nearestIndex(colour) & 0xF0) | (lumaOf(colour) >> 4));
+}
+
+// The plain scan of every entry, kept as the plain statement of what the
+// fast search must give.
+uchar Gr9Palette::matchColourByteReference(QRgb colour) const
 {
     quint32 bestDistance = 0xFFFFFFFFu;
     int bestIndex = 0;

@@ -1,6 +1,8 @@
 #ifndef GR9PALETTE_H
 #define GR9PALETTE_H
 
+#include "palettematcher.h"
+
 #include <QRgb>
 #include <QtGlobal>
 
@@ -26,12 +28,17 @@ public:
     static QRgb averageOfFour(QRgb p0, QRgb p1, QRgb p2, QRgb p3);
     static uchar lumaOf(QRgb colour);
     uchar matchColourByte(QRgb colour) const;
+    uchar matchColourByteReference(QRgb colour) const;
 
     double saturation;
     QRgb outputPalette[PaletteSize];
     QRgb matchPalette[PaletteSize];
 
 private:
+    // Holds the match palette in the form the fast search reads; rebuilt
+    // with the palette, which nothing else writes.
+    PaletteMatcher matcher;
+
     void buildMatchPalette();
     QRgb paletteEntry(uchar colourByte) const;
 };

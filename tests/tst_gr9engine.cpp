@@ -95,6 +95,8 @@ private slots:
     void loadedPictureKeepsItsPixels();
     void allBlackPicture();
     void realPictureConvertsTheSameTwice();
+    void convertGivesWhatThePlainScanGives_data();
+    void convertGivesWhatThePlainScanGives();
     void outputCellsKeepTheMatchedLuminance();
     void previewsFollowTheCells();
     void chromaChangesOnlyAtSpanEdges();
@@ -337,6 +339,26 @@ void TestGr9Engine::realPictureConvertsTheSameTwice()
     }
     QVERIFY2(hues.size() >= 6, qPrintable(QString::number(hues.size())));
     QCOMPARE(luminances.size(), 16);
+}
+
+void TestGr9Engine::convertGivesWhatThePlainScanGives_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::newRow("0") << 0;
+    QTest::newRow("60") << 60;
+    QTest::newRow("100") << 100;
+}
+
+void TestGr9Engine::convertGivesWhatThePlainScanGives()
+{
+    QFETCH(int, percent);
+    const auto fast = engineWithPicture(photo);
+    const auto plain = engineWithPicture(photo);
+    for (Gr9Engine *engine : {fast.get(), plain.get()})
+        engine->setSaturationPercent(percent);
+    fast->convert();
+    plain->convertReference();
+    QVERIFY(sameState(*fast, *plain));
 }
 
 void TestGr9Engine::outputCellsKeepTheMatchedLuminance()
