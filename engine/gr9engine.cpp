@@ -1,5 +1,11 @@
 #include "gr9engine.h"
 
+#include "displayprogram.h"
+#include "xextemplate.h"
+
+#include <QDataStream>
+#include <QTextStream>
+
 #include <algorithm>
 
 namespace {
@@ -141,4 +147,182 @@ void Gr9Engine::chooseSpanHues(const uchar *matched, uchar *output)
             spanHues[pair * SpansPerLinePair + span] = uchar(hue);
         }
     }
+}
+
+namespace {
+
+using DisplayProgram::FirstBankRows;
+using DisplayProgram::RowBytes;
+
+// The listing up to the picture: credit, the registers' equates, the two
+// one-line macros, origin and run address.
+constexpr const char *listingHead[] = {
+    ";",
+    "; Rastavel Gr9",
+    "; A photograph in GTIA mode 9, its hue changed 13 times every two lines",
+    ";",
+    "",
+    "DMACTLS = $022F;",
+    "DLPTRS  = $0230;",
+    "GTICTLS = $026F;",
+    "COLPM0S = $02C0;",
+    "COLPM1S = $02C1;",
+    "COLPM2S = $02C2;",
+    "COLPM3S = $02C3;",
+    "COLPF0S = $02C4;",
+    "COLPF1S = $02C5;",
+    "COLPF2S = $02C6;",
+    "COLPF3S = $02C7;",
+    "COLBAKS = $02C8;",
+    "HPOSP0  = $D000;",
+    "HPOSP1  = $D001;",
+    "SIZEP0  = $D008;",
+    "SIZEP1  = $D009;",
+    "GRAFP0  = $D00D;",
+    "GRAFP1  = $D00E;",
+    "COLBAK  = $D01A;",
+    "TRIG0   = $D010;",
+    "TRIG1   = $D011;",
+    "CONSOL  = $D01F;",
+    "SKCTL   = $D20F;",
+    "WSYNC   = $D40A",
+    "VCOUNT  = $D40B;",
+    "",
+    ".define poke mva #%%2 %%1",
+    ".define pc mva #%%1 COLBAK",
+    "",
+    "    org $2000",
+    "    run MAIN",
+    "",
+};
+
+// Zero bytes before each picture bank keep every picture line off the 4 KB
+// boundary at $4000.
+constexpr const char *guardBytesLine = "    :16 .byte 0";
+constexpr const char *pictureLabel = "PICTURE";
+
+// The display list at the next 1 KB boundary after the picture: a mode F
+// line with its own address per picture row, then the jump back to it.
+constexpr const char *displayListLines[] = {
+    ".ALIGN $0400",
+    "ANT ANTIC_PROGRAM PICTURE,ANT",
+    "",
+    ".MACRO ANTIC_PROGRAM",
+    "    :+204 dta $4F,a(:1+$0000+#*40)",
+    "    :+36 dta $4F,a(:1+$1FF0+#*40)",
+    "    dta $41,a(:2)",
+    ".ENDM",
+    "",
+};
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+// "$" and two upper-case hexadecimal digits, zero-terminated.
+void formatHexByte(char *text, uchar value)
+{
+    text[0] = '$';
+    text[1] = hexDigits[value >> 4];
+    text[2] = hexDigits[value & 0x0F];
+    text[3] = '\0';
+}
+
+// Only the cells' luminances reach the picture, the left cell's in the high
+// nibble.
+quint8 pictureByte(uchar leftCell, uchar rightCell)
+{
+    return quint8((leftCell & 0x0F) << 4 | (rightCell & 0x0F));
+}
+
+template <std::size_t N>
+void writeLines(QTextStream &out, const char *const (&lines)[N])
+{
+    for (const char *line : lines)
+        out << line << Qt::endl;
+}
+
+void writePictureLine(QTextStream &out, const uchar *rowCells)
+{
+    out << "    dta ";
+    char item[4];
+    for (int i = 0; i < RowBytes; ++i) {
+        if (i > 0)
+            out << ", ";
+        formatHexByte(item, pictureByte(rowCells[2 * i], rowCells[2 * i + 1]));
+        out << item;
+    }
+    out << Qt::endl;
+}
+
+void writePictureLines(QTextStream &out, const uchar *cells)
+{
+    for (int row = 0; row < Gr9Engine::PictureHeight; ++row) {
+        if (row == 0 || row == FirstBankRows)
+            out << guardBytesLine << Qt::endl;
+        if (row == 0)
+            out << pictureLabel << Qt::endl;
+        writePictureLine(out, cells + row * Gr9Engine::CellsPerLine);
+    }
+}
+
+// Both fills end by count. Each replaces the placeholders in order from
+// where its scan starts and never looks back, so a filled value that equals
+// a placeholder cannot be taken for one.
+void fillPicture(quint8 *file, const uchar *cells)
+{
+    int position = PictureScanOffset;
+    for (int cell = 0; cell < Gr9Engine::CellCount; ++position) {
+        if (file[position] == PicturePlaceholder) {
+            file[position] = pictureByte(cells[cell], cells[cell + 1]);
+            cell += 2;
+        }
+    }
+}
+
+void fillSpanColours(quint8 *file, const uchar *hues)
+{
+    int position = ColourScanOffset;
+    for (int span = 0; span < Gr9Engine::SpanCount; ++position) {
+        if (file[position] == ColourPlaceholder) {
+            file[position] = hues[span] & 0xF0;
+            ++span;
+        }
+    }
+}
+
+} // namespace
+
+void Gr9Engine::writeAsm(QTextStream &out)
+{
+    writeLines(out, listingHead);
+    writePictureLines(out, outputCells);
+    writeLines(out, displayListLines);
+    spanColourIndex = 0;
+    DisplayProgram::forEachCodeLine([this, &out](const DisplayProgram::CodeLine &line) {
+        if (line.isSpanColour())
+            out << "    pc(" << nextSpanColourText() << ")";
+        else
+            out << line.text;
+        out << Qt::endl;
+    });
+}
+
+// Stays on the last span once it is reached, so it never reads past the
+// table.
+const char *Gr9Engine::nextSpanColourText()
+{
+    const uchar hue = spanHues[spanColourIndex];
+    if (spanColourIndex < SpanCount - 1)
+        ++spanColourIndex;
+    formatHexByte(spanColourText, hue);
+    return spanColourText;
+}
+
+void Gr9Engine::writeXex(QDataStream &out) const
+{
+    quint8 file[XexSize];
+    std::copy(xexTemplate.begin(), xexTemplate.end(), file);
+    fillPicture(file, outputCells);
+    fillSpanColours(file, spanHues);
+    for (quint8 byte : file)
+        out << qint8(byte);
 }

@@ -3,6 +3,9 @@
 
 #include "gr9palette.h"
 
+class QDataStream;
+class QTextStream;
+
 // The seven pictures the window can show; a mode above ModeChroma shows the
 // source picture.
 enum PreviewMode : quint8 {
@@ -43,6 +46,10 @@ public:
 
     static int dominantHue(const uchar *run, quint32 count);
     void chooseSpanHues(const uchar *matched, uchar *output);
+
+    void writeAsm(QTextStream &out);
+    const char *nextSpanColourText();
+    void writeXex(QDataStream &out) const;
 
     QRgb sourcePixels[PixelCount];
     QRgb matchPreview[PixelCount];
