@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 // Counts every allocation of this test program, to show that a conversion
 // makes none.
@@ -38,7 +39,7 @@ namespace {
 constexpr int spanStarts[13] = {0, 8, 31, 45, 57, 69, 78, 80, 96, 118, 130, 142, 154};
 constexpr int spanEnds[13] = {8, 31, 45, 57, 69, 78, 80, 96, 118, 130, 142, 154, 160};
 
-std::unique_ptr<Gr9Engine> engineWithMatchedCells(const QVector<uchar> &matched)
+std::unique_ptr<Gr9Engine> engineWithMatchedCells(const std::vector<uchar> &matched)
 {
     auto engine = std::make_unique<Gr9Engine>();
     std::copy(matched.begin(), matched.end(), engine->matchedCells);
@@ -130,7 +131,7 @@ void TestGr9Engine::dominantHue()
 
 void TestGr9Engine::workedExampleOfTheFirstLinePair()
 {
-    QVector<uchar> matched(Gr9Engine::CellCount, 0x11);
+    std::vector<uchar> matched(Gr9Engine::CellCount, 0x11);
     const uchar firstSpan[8] = {0x35, 0x52, 0x37, 0x5A, 0x01, 0x3C, 0x58, 0x09};
     std::copy(std::begin(firstSpan), std::end(firstSpan), matched.begin());
     matched[78] = 0x4F;
@@ -153,7 +154,7 @@ void TestGr9Engine::workedExampleOfTheFirstLinePair()
 // first cell of spans wider than two, which holds a hue that must give way.
 void TestGr9Engine::everySpanIsChosenOnItsOwn()
 {
-    QVector<uchar> matched(Gr9Engine::CellCount);
+    std::vector<uchar> matched(Gr9Engine::CellCount);
     for (int pair = 0; pair < 120; ++pair) {
         for (int span = 0; span < 13; ++span) {
             const int hue = (pair + span) % 16;
@@ -177,7 +178,7 @@ void TestGr9Engine::everySpanIsChosenOnItsOwn()
 
 void TestGr9Engine::lastSpanFillsTheLastHue()
 {
-    QVector<uchar> matched(Gr9Engine::CellCount, 0x22);
+    std::vector<uchar> matched(Gr9Engine::CellCount, 0x22);
     for (int cell = 19194; cell < 19200; ++cell)
         matched[cell] = 0xD7;
     matched[19193] = 0xB1;
@@ -190,7 +191,7 @@ void TestGr9Engine::lastSpanFillsTheLastHue()
 
 void TestGr9Engine::uniformCellsGiveTheirOwnHue()
 {
-    const auto engine = engineWithMatchedCells(QVector<uchar>(Gr9Engine::CellCount, 0x6B));
+    const auto engine = engineWithMatchedCells(std::vector<uchar>(Gr9Engine::CellCount, 0x6B));
     for (uchar cell : engine->outputCells)
         QCOMPARE(int(cell), 0x6B);
     for (uchar hue : engine->spanHues)
