@@ -3,9 +3,12 @@
 #include "testpicture.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDataStream>
 #include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +62,36 @@ void sliderStep(benchmark::State &state)
     }
 }
 
+void writeAsm(benchmark::State &state)
+{
+    const auto engine = engineWithPhoto();
+    engine->convert();
+    for (auto _ : state) {
+        QByteArray listing;
+        QBuffer buffer(&listing);
+        buffer.open(QIODevice::WriteOnly | QIODevice::Text);
+        QTextStream out(&buffer);
+        engine->writeAsm(out);
+        buffer.close();
+        benchmark::DoNotOptimize(listing.data());
+    }
+}
+
+void writeXex(benchmark::State &state)
+{
+    const auto engine = engineWithPhoto();
+    engine->convert();
+    for (auto _ : state) {
+        QByteArray executable;
+        QBuffer buffer(&executable);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
+        engine->writeXex(out);
+        buffer.close();
+        benchmark::DoNotOptimize(executable.data());
+    }
+}
+
 // Reads a 4000 x 3000 JPEG, scales it and copies its pixels as the window
 // does with a loaded picture.
 void loadLargeJpeg(benchmark::State &state)
@@ -81,6 +114,8 @@ void loadLargeJpeg(benchmark::State &state)
 BENCHMARK(convert)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(convertWithPlainScan)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(sliderStep)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(writeAsm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(writeXex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(loadLargeJpeg)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
