@@ -1,0 +1,169 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPixmap>
+
+#include <iterator>
+
+namespace {
+
+// A picture is decoded whole before it is scaled down, so a file that
+// declares a huge size is refused before any of it is decoded. The size is
+// reckoned at four bytes a pixel, what a colour JPEG takes once decoded.
+constexpr qint64 MaxPictureBytes = qint64(1) << 30;
+
+bool isTooLargeToDecode(const QSize &size)
+{
+    return size.isValid() && qint64(size.width()) * size.height() * 4 > MaxPictureBytes;
+}
+
+// Reads the picture turned upright as the camera that took it recorded, so
+// that a portrait taken with the phone held upright is not shown on its side.
+QImage readUprightPicture(const QString &fileName, QString *failure)
+{
+    QImageReader reader(fileName);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (isTooLargeToDecode(size)) {
+        *failure = MainWindow::tr("The picture is too large (%1 × %2 pixels).").arg(size.width()).arg(size.height());
+        return QImage();
+    }
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        *failure = reader.errorString();
+    return picture;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    ui = new Ui_MainWindow;
+    previewMode = ModeOriginal;
+    ui->setupUi(this);
+    pictureLoaded = false;
+    engine = new Gr9Engine;
+    image = new QImage(engine->width, engine->height, QImage::Format_RGB32);
+    scene = new QGraphicsScene(this);
+    scene->setSceneRect(QRectF(0, 0, engine->width, engine->height));
+    showPreview();
+}
+
+MainWindow::~MainWindow()
+{
+    delete image;
+    delete scene;
+    delete engine;
+    delete ui;
+}
+
+void MainWindow::showPreview()
+{
+    for (quint32 y = 0; y < engine->height; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image->scanLine(int(y)));
+        for (quint32 x = 0; x < engine->width; ++x)
+            line[x] = engine->previewPixel(quint16(x), quint16(y), previewMode) | 0xFF000000;
+    }
+    scene->clear();
+    scene->addPixmap(QPixmap::fromImage(*image));
+    ui->graphicsView->setScene(scene);
+    ui->graphicsView->show();
+}
+
+void MainWindow::updatePreview()
+{
+    const QRadioButton *const modeButtons[] = {
+        ui->radioButton_1, ui->radioButton_2, ui->radioButton_3, ui->radioButton_4,
+        ui->radioButton_5, ui->radioButton_6, ui->radioButton_7,
+    };
+    for (quint8 mode = 0; mode < std::size(modeButtons); ++mode) {
+        if (modeButtons[mode]->isChecked()) {
+            previewMode = mode;
+            break;
+        }
+    }
+    ui->pushButton_Save->setEnabled(pictureLoaded);
+    ui->pushButton_Compile->setEnabled(pictureLoaded);
+    showPreview();
+}
+
+void MainWindow::on_pushButton_Exit_clicked()
+{
+    close();
+}
+
+void MainWindow::on_pushButton_Load_clicked()
+{
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Open JPG"), QString(), tr("JPG Files (*.jpg)"));
+    if (fileName.isEmpty())
+        return;
+
+    QString failure;
+    const QImage picture = readUprightPicture(fileName, &failure);
+    if (picture.isNull()) {
+        QMessageBox::warning(this, tr("Load Picture"),
+                             tr("Cannot load the picture %1:\n%2").arg(QDir::toNativeSeparators(fileName), failure));
+        return;
+    }
+
+    const QImage scaled = picture.scaled(QSize(Gr9Engine::PictureWidth, Gr9Engine::PictureHeight),
+                                         Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    for (int y = 0; y < Gr9Engine::PictureHeight; ++y)
+        for (int x = 0; x < Gr9Engine::PictureWidth; ++x)
+            pixels[Gr9Engine::PictureWidth * y + x] = scaled.pixel(x, y);
+    engine->loadPicture(pixels);
+    pictureLoaded = true;
+    updatePreview();
+}
+
+void MainWindow::on_radioButton_1_clicked()
+{
+    updatePreview();
+}
+
+void MainWindow::on_radioButton_2_clicked()
+{
+    updatePreview();
+}
+
+void MainWindow::on_radioButton_3_clicked()
+{
+    updatePreview();
+}
+
+void MainWindow::on_radioButton_4_clicked()
+{
+    updatePreview();
+}
+
+void MainWindow::on_radioButton_5_clicked()
+{
+    updatePreview();
+}
+
+void MainWindow::on_radioButton_6_clicked()
+{
+    updatePreview();
+}
+
+void MainWindow::on_radioButton_7_clicked()
+{
+    updatePreview();
+}
+
+void MainWindow::on_horizontalSlider_valueChanged(int value)
+{
+    engine->setSaturationPercent(double(value));
+    if (pictureLoaded)
+        engine->convert();
+    else
+        engine->makeTestPattern();
+    updatePreview();
+}
