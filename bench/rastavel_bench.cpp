@@ -1,18 +1,24 @@
 #include "gr9engine.h"
+#include "palettematcher.h"
+#include "mainwindow.h"
 #include "ratioreporter.h"
 #include "testpicture.h"
+#include "windowdriver.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDataStream>
 #include <QImage>
-#include <QPixmap>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,23 +49,50 @@ void convertWithPlainScan(benchmark::State &state)
     }
 }
 
+// The search alone, with each instruction set this processor has, over the
+// photo's 19,200 cell colours.
+void nearestEntries(benchmark::State &state)
+{
+    const auto kernel = PaletteMatcher::Kernel(state.range(0));
+    if (!PaletteMatcher::runsHere(kernel)) {
+        state.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    const auto engine = engineWithPhoto();
+    const auto matcher = std::make_unique<PaletteMatcher>();
+    matcher->setPalette(engine->matchPalette);
+    for (auto _ : state)
+        for (QRgb colour : engine->cellColours)
+            benchmark::DoNotOptimize(matcher->nearestIndex(colour, kernel));
+}
+
+// Drags the saturation slider of the real window back and forth over its
+// whole range, one value at a time, with a photo loaded and the "Output"
+// preview shown. Each step is the slider's own slot: the new saturation, a
+// conversion, the preview drawn into the window's image and the pixmap made
+// from it. The median step is reported beside Google Benchmark's mean.
 void sliderStep(benchmark::State &state)
 {
-    const auto engine = engineWithPhoto();
-    QImage image(engine->width, engine->height, QImage::Format_RGB32);
-    int percent = 0;
-    for (auto _ : state) {
-        percent = (percent + 7) % 101;
-        engine->setSaturationPercent(percent);
-        engine->convert();
-        for (quint32 y = 0; y < engine->height; ++y) {
-            QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
-            for (quint32 x = 0; x < engine->width; ++x)
-                line[x] = engine->previewPixel(quint16(x), quint16(y), ModeOutput) | 0xFF000000u;
-        }
-        const QPixmap pixmap = QPixmap::fromImage(image);
-        benchmark::DoNotOptimize(pixmap.cacheKey());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+    MainWindow window;
+    if (!writeFile(path, encodeJpeg(makeTestPhoto(320, 240))) || !loadThroughDialog(window, path)) {
+        state.SkipWithError("the photo could not be loaded");
+        return;
     }
+    clickButton(window, "radioButton_4");
+    auto *slider = widgetNamed<QSlider>(window, "horizontalSlider");
+    int step = 1;
+    std::vector<double> stepTimes;
+    for (auto _ : state) {
+        if (slider->value() + step < slider->minimum() || slider->value() + step > slider->maximum())
+            step = -step;
+        const auto start = std::chrono::steady_clock::now();
+        slider->setValue(slider->value() + step);
+        stepTimes.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(stepTimes.begin(), stepTimes.begin() + stepTimes.size() / 2, stepTimes.end());
+    state.counters["median_us"] = stepTimes[stepTimes.size() / 2];
 }
 
 void writeAsm(benchmark::State &state)
@@ -113,7 +146,13 @@ void loadLargeJpeg(benchmark::State &state)
 
 BENCHMARK(convert)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(convertWithPlainScan)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(sliderStep)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(nearestEntries)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgName("kernel")
+    ->Arg(int(PaletteMatcher::Kernel::Portable))
+    ->Arg(int(PaletteMatcher::Kernel::Sse2))
+    ->Arg(int(PaletteMatcher::Kernel::Avx2));
+BENCHMARK(sliderStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(writeAsm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(writeXex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(loadLargeJpeg)->Unit(benchmark::kMillisecond);
