@@ -182,6 +182,9 @@ bool PaletteMatcher::runsHere(Kernel searchKernel)
     case Kernel::Sse2:
         return true;
     case Kernel::Avx2:
+        // An engine built before the run-time library's own start-up code
+        // ran would otherwise read processor features not yet filled in.
+        __builtin_cpu_init();
         return __builtin_cpu_supports("avx2");
 #endif
     case Kernel::Portable:
