@@ -1,8 +1,10 @@
+#include "engineoutputs.h"
 #include "mainwindow.h"
 #include "testpicture.h"
 #include "windowdriver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -10,6 +12,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -55,13 +61,88 @@ QPoint storedPosition(int orientation, int x, int y, const QSize &stored)
     }
 }
 
+// While it lives, a file this process writes can't grow past the given size:
+// a write beyond it fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        savedHandler = signal(SIGXFSZ, SIG_IGN);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, savedHandler);
+    }
+
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit saved;
+    sighandler_t savedHandler;
+};
+
+enum class SaveFailure { MissingFolder, FullFile, FullFileOverOldOne };
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QByteArray contentsOf(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+enum class Output { Listing, Executable };
+
+struct SaveButton
+{
+    const char *objectName;
+    QString caption;
+    QString filter;
+};
+
+SaveButton saveButtonFor(Output output)
+{
+    if (output == Output::Listing)
+        return {"pushButton_Save", QStringLiteral("Save ASM"), QStringLiteral("ASM Files (*.asm)")};
+    return {"pushButton_Compile", QStringLiteral("Save XEX"), QStringLiteral("XEX Files (*.xex)")};
+}
+
+// What the window must write once it has loaded the test photo.
+QByteArray expectedOutput(Output output)
+{
+    const SharedEngine engine = engineWithConvertedPhoto(60);
+    return output == Output::Listing ? listingOf(*engine) : executableOf(*engine);
+}
+
+void addOutputRows()
+{
+    QTest::addColumn<Output>("output");
+    QTest::newRow("Save ASM") << Output::Listing;
+    QTest::newRow("Save XEX") << Output::Executable;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Output)
+Q_DECLARE_METATYPE(SaveFailure)
 
 class TestLoadSave : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -76,18 +157,36 @@ private slots:
     void loadTurnsThePictureUpright_data();
     void loadTurnsThePictureUpright();
 
+    void saveWritesTheEnginesBytes_data();
+    void saveWritesTheEnginesBytes();
+    void saveReplacesAnExistingFile_data();
+    void saveReplacesAnExistingFile();
+    void cancelledSaveCreatesNoFile_data();
+    void cancelledSaveCreatesNoFile();
+    void failedSaveKeepsTheOldFile_data();
+    void failedSaveKeepsTheOldFile();
+
 private:
     QString writeInFolder(const QString &name, const QByteArray &bytes);
     bool saveButtonsEnabled() const;
+    QString outputFolder() const;
+    bool loadTestPhoto();
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<QTemporaryDir> folder;
 };
 
+void TestLoadSave::initTestCase()
+{
+    // The file dialogs keep their history in the settings: away from the user's.
+    QStandardPaths::setTestModeEnabled(true);
+}
+
 void TestLoadSave::init()
 {
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
+    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("out")));
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -103,6 +202,16 @@ QString TestLoadSave::writeInFolder(const QString &name, const QByteArray &bytes
 {
     const QString fileName = folder->filePath(name);
     return writeFile(fileName, bytes) ? fileName : QString();
+}
+
+QString TestLoadSave::outputFolder() const
+{
+    return folder->filePath(QStringLiteral("out"));
+}
+
+bool TestLoadSave::loadTestPhoto()
+{
+    return loadThroughDialog(*window, writeInFolder("photo.jpg", encodeJpeg(makeTestPhoto(320, 240))));
 }
 
 bool TestLoadSave::saveButtonsEnabled() const
@@ -272,6 +381,137 @@ void TestLoadSave::loadTurnsThePictureUpright()
         for (int x = 0; x < 320; ++x)
             upright.append(decoded.pixel(storedPosition(orientation, x, y, storedSize)));
     QCOMPARE(storedPixelsOf(shownPreview(*window)), upright);
+}
+
+void TestLoadSave::saveWritesTheEnginesBytes_data()
+{
+    addOutputRows();
+}
+
+void TestLoadSave::saveWritesTheEnginesBytes()
+{
+    QFETCH(Output, output);
+    const SaveButton button = saveButtonFor(output);
+
+    QVERIFY(loadTestPhoto());
+    // A name without an extension stays as it is.
+    DialogScript script;
+    script.chooseFile(outputFolder() + QStringLiteral("/picture"));
+    clickButton(*window, button.objectName);
+
+    QVERIFY(script.finished());
+    QCOMPARE(script.seen().size(), 1);
+    QCOMPARE(script.seen()[0].title, button.caption);
+    QCOMPARE(script.seen()[0].nameFilters, QStringList{button.filter});
+    QCOMPARE(filesIn(outputFolder()), QStringList{QStringLiteral("picture")});
+    QCOMPARE(contentsOf(outputFolder() + QStringLiteral("/picture")), expectedOutput(output));
+}
+
+void TestLoadSave::saveReplacesAnExistingFile_data()
+{
+    addOutputRows();
+}
+
+void TestLoadSave::saveReplacesAnExistingFile()
+{
+    QFETCH(Output, output);
+    const QByteArray expected = expectedOutput(output);
+
+    QVERIFY(loadTestPhoto());
+    const QString fileName = outputFolder() + QStringLiteral("/picture.out");
+    QVERIFY(writeFile(fileName, QByteArray(expected.size() + 1000, 'x')));
+
+    DialogScript script;
+    script.chooseFile(fileName);
+    script.confirmReplacing();
+    clickButton(*window, saveButtonFor(output).objectName);
+
+    QVERIFY(script.finished());
+    QCOMPARE(script.seen().size(), 2);
+    QCOMPARE(filesIn(outputFolder()), QStringList{QStringLiteral("picture.out")});
+    QCOMPARE(contentsOf(fileName), expected);
+}
+
+void TestLoadSave::cancelledSaveCreatesNoFile_data()
+{
+    addOutputRows();
+}
+
+void TestLoadSave::cancelledSaveCreatesNoFile()
+{
+    QFETCH(Output, output);
+
+    QVERIFY(loadTestPhoto());
+    const QStringList before = filesIn(folder->path());
+
+    DialogScript script;
+    script.cancelFileDialog();
+    clickButton(*window, saveButtonFor(output).objectName);
+
+    QVERIFY(script.finished());
+    QCOMPARE(script.seen().size(), 1);
+    QCOMPARE(filesIn(folder->path()), before);
+    QCOMPARE(filesIn(outputFolder()), QStringList());
+}
+
+void TestLoadSave::failedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<Output>("output");
+    QTest::addColumn<SaveFailure>("failure");
+    QTest::addColumn<QString>("reason");
+
+    const struct {
+        const char *name;
+        SaveFailure failure;
+        const char *reason;
+    } failures[] = {
+        {"into a folder that does not exist", SaveFailure::MissingFolder, "No such file or directory"},
+        {"file size limit reached", SaveFailure::FullFile, "File too large"},
+        {"file size limit reached over an old file", SaveFailure::FullFileOverOldOne, "File too large"},
+    };
+    for (const Output output : {Output::Listing, Output::Executable}) {
+        for (const auto &failure : failures) {
+            QTest::addRow("%s, %s", qPrintable(saveButtonFor(output).caption), failure.name)
+                << output << failure.failure << QString::fromLatin1(failure.reason);
+        }
+    }
+}
+
+void TestLoadSave::failedSaveKeepsTheOldFile()
+{
+    QFETCH(Output, output);
+    QFETCH(SaveFailure, failure);
+    QFETCH(QString, reason);
+
+    QVERIFY(loadTestPhoto());
+    const QString target = failure == SaveFailure::MissingFolder ? outputFolder() + QStringLiteral("/missing")
+                                                                 : outputFolder();
+    const QString fileName = target + QStringLiteral("/picture.out");
+    const QByteArray oldContents("the old file\n");
+    if (failure == SaveFailure::FullFileOverOldOne)
+        QVERIFY(writeFile(fileName, oldContents));
+    const QStringList before = filesIn(target);
+
+    DialogScript script;
+    script.chooseFile(fileName);
+    if (failure == SaveFailure::FullFileOverOldOne)
+        script.confirmReplacing();
+    script.acknowledgeWarning();
+    std::optional<FileSizeLimit> limit;
+    if (failure != SaveFailure::MissingFolder)
+        limit.emplace(4096); // far below the size of either output
+    clickButton(*window, saveButtonFor(output).objectName);
+    limit.reset();
+
+    QVERIFY(script.finished());
+    const DialogScript::SeenDialog &warning = script.seen().last();
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QCOMPARE(warning.title, saveButtonFor(output).caption);
+    QVERIFY2(warning.text.contains(QDir::toNativeSeparators(fileName)), qPrintable(warning.text));
+    QVERIFY2(warning.text.contains(reason), qPrintable(warning.text));
+    QCOMPARE(filesIn(target), before);
+    if (failure == SaveFailure::FullFileOverOldOne)
+        QCOMPARE(contentsOf(fileName), oldContents);
 }
 
 QTEST_MAIN(TestLoadSave)

@@ -29,6 +29,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -61,6 +62,12 @@ private:
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<QTemporaryDir> folder;
 };
+
+void TestMainWindow::initTestCase()
+{
+    // The file dialogs keep their history in the settings: away from the user's.
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 void TestMainWindow::init()
 {
@@ -367,7 +374,6 @@ void TestMainWindow::saveButtonsCannotBeClickedBeforeALoad()
     DialogScript script;
     clickButton(*window, "pushButton_Save");
     clickButton(*window, "pushButton_Compile");
-    QTest::qWait(50);
     QVERIFY(script.seen().isEmpty());
 }
 

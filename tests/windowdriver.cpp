@@ -91,9 +91,9 @@ void DialogScript::pressMessageBoxButton(QMessageBox::StandardButton which)
 void DialogScript::takeStepOnNewDialog()
 {
     QWidget *dialog = QApplication::activeModalWidget();
-    if (!dialog || dialog == lastDialog || !dialog->isVisible())
+    if (!dialog || !dialog->isVisible() || handledDialogs.contains(dialog))
         return;
-    lastDialog = dialog;
+    handledDialogs.append(dialog);
     seenDialogs.append(describe(dialog));
     if (steps.isEmpty() || !steps.takeFirst()(dialog)) {
         steps.clear();

@@ -50,7 +50,9 @@ private:
     void takeStepOnNewDialog();
 
     QTimer timer;
-    QPointer<QWidget> lastDialog;
+    // A dialog is active again once a dialog it opened has closed; it must
+    // not count as new then.
+    QVector<QPointer<QWidget>> handledDialogs;
     QList<Step> steps;
     QVector<SeenDialog> seenDialogs;
 };

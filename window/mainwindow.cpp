@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFileDialog>
 #include <QGraphicsScene>
@@ -8,6 +9,8 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSaveFile>
+#include <QTextStream>
 
 #include <iterator>
 
@@ -38,6 +41,37 @@ QImage readUprightPicture(const QString &fileName, QString *failure)
     if (picture.isNull())
         *failure = reader.errorString();
     return picture;
+}
+
+// Writes into a temporary file beside the chosen one that takes its name only
+// once it is complete, so that a failed save leaves no partial file and an
+// earlier file keeps its contents. Returns why the file could not be
+// written, or an empty string.
+template <typename Stream, typename Write>
+QString writeWholeFile(const QString &fileName, QIODevice::OpenMode mode, Write write)
+{
+    QSaveFile file(fileName);
+    if (!file.open(mode))
+        return file.errorString();
+    Stream out(&file);
+    write(out);
+    // The stream's status is read as well, as QSaveFile misses a failure of
+    // the flushes that a text stream makes by itself after every line.
+    if (out.status() != Stream::Ok) {
+        // A write that stopped part way leaves its reason unsaid: the system
+        // tells it only when the rest is tried again.
+        file.flush();
+        return file.errorString();
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+void warnSaveFailed(QWidget *window, const QString &caption, const QString &fileName, const QString &reason)
+{
+    QMessageBox::warning(window, caption,
+                         MainWindow::tr("Cannot save %1:\n%2").arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 } // namespace
@@ -121,6 +155,30 @@ void MainWindow::on_pushButton_Load_clicked()
     engine->loadPicture(pixels);
     pictureLoaded = true;
     updatePreview();
+}
+
+void MainWindow::on_pushButton_Save_clicked()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save ASM"), QString(), tr("ASM Files (*.asm)"));
+    if (fileName.isEmpty())
+        return;
+
+    const auto writeListing = [this](QTextStream &out) { engine->writeAsm(out); };
+    const QString failure = writeWholeFile<QTextStream>(fileName, QIODevice::WriteOnly | QIODevice::Text, writeListing);
+    if (!failure.isEmpty())
+        warnSaveFailed(this, tr("Save ASM"), fileName, failure);
+}
+
+void MainWindow::on_pushButton_Compile_clicked()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save XEX"), QString(), tr("XEX Files (*.xex)"));
+    if (fileName.isEmpty())
+        return;
+
+    const auto writeExecutable = [this](QDataStream &out) { engine->writeXex(out); };
+    const QString failure = writeWholeFile<QDataStream>(fileName, QIODevice::WriteOnly, writeExecutable);
+    if (!failure.isEmpty())
+        warnSaveFailed(this, tr("Save XEX"), fileName, failure);
 }
 
 void MainWindow::on_radioButton_1_clicked()

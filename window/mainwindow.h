@@ -10,8 +10,8 @@ class QImage;
 class Ui_MainWindow;
 
 // The program's one window: shows a preview of the picture the engine holds,
-// follows the preview buttons and the saturation slider, and loads the
-// picture to convert.
+// follows the preview buttons and the saturation slider, loads the picture
+// to convert and saves the result as a listing or an Atari executable.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -23,6 +23,8 @@ public:
 private slots:
     void on_pushButton_Exit_clicked();
     void on_pushButton_Load_clicked();
+    void on_pushButton_Save_clicked();
+    void on_pushButton_Compile_clicked();
     void on_radioButton_1_clicked();
     void on_radioButton_2_clicked();
     void on_radioButton_3_clicked();
