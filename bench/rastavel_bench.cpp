@@ -1,6 +1,7 @@
 #include "gr9engine.h"
 #include "palettematcher.h"
 #include "mainwindow.h"
+#include "pictureloading.h"
 #include "ratioreporter.h"
 #include "testpicture.h"
 #include "windowdriver.h"
@@ -125,19 +126,17 @@ void writeXex(benchmark::State &state)
     }
 }
 
-// Reads a 4000 x 3000 JPEG, scales it and copies its pixels as the window
-// does with a loaded picture.
+// Reads a 4000 x 3000 JPEG, scales it and copies its pixels as "Load
+// Picture" does.
 void loadLargeJpeg(benchmark::State &state)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("large.jpg"));
     makeTestPhoto(4000, 3000).save(path, "JPG", 90);
-    QVector<QRgb> pixels(Gr9Engine::PixelCount);
+    std::vector<QRgb> pixels(Gr9Engine::PixelCount);
     for (auto _ : state) {
-        const QImage scaled = QImage(path).scaled(QSize(320, 240), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x)
-                pixels[320 * y + x] = scaled.pixel(x, y);
+        QString failure;
+        copyScaledPicture(readUprightPicture(path, &failure), pixels.data());
         benchmark::DoNotOptimize(pixels.data());
     }
 }

@@ -37,6 +37,11 @@ constexpr quint16 RunAddressVector = 0x02E0;
 
 static_assert(SecondBankAddress % 0x1000 == 0, "the second picture bank must start on a 4 KB boundary");
 
+constexpr bool hasGuardBytesBefore(int row)
+{
+    return row == 0 || row == FirstBankRows;
+}
+
 constexpr quint16 pictureRowAddress(int row)
 {
     return row < FirstBankRows ? quint16(PictureAddress + row * RowBytes)

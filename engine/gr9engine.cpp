@@ -70,16 +70,19 @@ void Gr9Engine::loadPicture(const QRgb *pixels)
 
 void Gr9Engine::convert()
 {
-    matchCells(&Gr9Palette::matchColourByte);
-    chooseSpanHues(matchedCells, outputCells);
-    fillPreviews();
+    convertWith(&Gr9Palette::matchColourByte);
 }
 
 // The conversion with the plain scan of every palette entry: what convert
 // must give, and the yardstick of its speed.
 void Gr9Engine::convertReference()
 {
-    matchCells(&Gr9Palette::matchColourByteReference);
+    convertWith(&Gr9Palette::matchColourByteReference);
+}
+
+void Gr9Engine::convertWith(Matcher match)
+{
+    matchCells(match);
     chooseSpanHues(matchedCells, outputCells);
     fillPreviews();
 }
@@ -151,7 +154,6 @@ void Gr9Engine::chooseSpanHues(const uchar *matched, uchar *output)
 
 namespace {
 
-using DisplayProgram::FirstBankRows;
 using DisplayProgram::RowBytes;
 
 // The listing up to the picture: credit, the registers' equates, the two
@@ -256,7 +258,7 @@ void writePictureLine(QTextStream &out, const uchar *rowCells)
 void writePictureLines(QTextStream &out, const uchar *cells)
 {
     for (int row = 0; row < Gr9Engine::PictureHeight; ++row) {
-        if (row == 0 || row == FirstBankRows)
+        if (DisplayProgram::hasGuardBytesBefore(row))
             out << guardBytesLine << Qt::endl;
         if (row == 0)
             out << pictureLabel << Qt::endl;

@@ -70,6 +70,7 @@ public:
 private:
     using Matcher = uchar (Gr9Palette::*)(QRgb) const;
 
+    void convertWith(Matcher match);
     void matchCells(Matcher match);
     void fillPreviews();
 };

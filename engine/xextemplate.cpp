@@ -49,7 +49,7 @@ constexpr quint16 ProgramEnd = MainAddress + codeSize() - 1;
 constexpr void putPicture(XexImage &xex)
 {
     for (int row = 0; row < Gr9Engine::PictureHeight; ++row) {
-        if (row == 0 || row == FirstBankRows)
+        if (hasGuardBytesBefore(row))
             xex.putRepeated(0x00, GuardByteCount);
         if (row == 0)
             xex.pictureOffset = xex.size;

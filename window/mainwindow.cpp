@@ -1,12 +1,13 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "pictureloading.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QImage>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSaveFile>
@@ -15,33 +16,6 @@
 #include <iterator>
 
 namespace {
-
-// A picture is decoded whole before it is scaled down, so a file that
-// declares a huge size is refused before any of it is decoded. The size is
-// reckoned at four bytes a pixel, what a colour JPEG takes once decoded.
-constexpr qint64 MaxPictureBytes = qint64(1) << 30;
-
-bool isTooLargeToDecode(const QSize &size)
-{
-    return size.isValid() && qint64(size.width()) * size.height() * 4 > MaxPictureBytes;
-}
-
-// Reads the picture turned upright as the camera that took it recorded, so
-// that a portrait taken with the phone held upright is not shown on its side.
-QImage readUprightPicture(const QString &fileName, QString *failure)
-{
-    QImageReader reader(fileName);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (isTooLargeToDecode(size)) {
-        *failure = MainWindow::tr("The picture is too large (%1 × %2 pixels).").arg(size.width()).arg(size.height());
-        return QImage();
-    }
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        *failure = reader.errorString();
-    return picture;
-}
 
 // Writes into a temporary file beside the chosen one that takes its name only
 // once it is complete, so that a failed save leaves no partial file and an
@@ -147,11 +121,7 @@ void MainWindow::on_pushButton_Load_clicked()
         return;
     }
 
-    const QImage scaled = picture.scaled(QSize(Gr9Engine::PictureWidth, Gr9Engine::PictureHeight),
-                                         Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    for (int y = 0; y < Gr9Engine::PictureHeight; ++y)
-        for (int x = 0; x < Gr9Engine::PictureWidth; ++x)
-            pixels[Gr9Engine::PictureWidth * y + x] = scaled.pixel(x, y);
+    copyScaledPicture(picture, pixels);
     engine->loadPicture(pixels);
     pictureLoaded = true;
     updatePreview();
